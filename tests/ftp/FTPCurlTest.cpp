@@ -342,6 +342,44 @@ private Q_SLOTS:
         QVERIFY(ftp.existingResourceCacheValue("site/link") == 1 && ftp.existingResourceCacheValue("site/gone/") == 0);
     }
 
+    void listsNothingOfWhatItDoesNotUnderstand_data()
+    {
+        QTest::addColumn<QByteArray>("listing");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("a page") << QByteArray("<html>\n<a href=\"index.html\">index.html</a>\n</html>\n");
+        QTest::newRow("facts") << QByteArray("type=file;size=1; index.html\r\n");
+        QTest::newRow("a line without an end") << QByteArray(1 << 20, '-');
+        QTest::newRow("NULs") << QByteArray(1000, '\0');
+        QTest::newRow("empty lines") << QByteArray(1000000, '\n');
+        QTest::newRow("no more than itself") << QByteArray("drwxr-xr-x 1 a b 1 Jan 1 2020 .\n+/,\t\n");
+    }
+    void listsNothingOfWhatItDoesNotUnderstand()
+    {
+        QFETCH(QByteArray, listing);
+        FtpPlay play;
+        play.listing = [listing](const QByteArray&) { return listing; };
+        ScriptedFtpServer server(play);
+        FTPCurl ftp;
+        ftp.initHost(FtpTarget(1, server.port()));
+        VirtualFileList files;
+        QVERIFY(ftp.listRecursively("a", files) && files.isEmpty() && !ftp.hasError());
+    }
+
+    void losesCommandsInAnHttpProxy()
+    {
+        const QByteArray page = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n<html>";
+        ScriptedServer proxy(ScriptedServer::replying(page));
+        FTPCurl ftp;
+        ftp.initHost(FtpTarget(1, 21).at("ftp.example"));
+        curl_easy_setopt(ftp.curlhandle(), CURLOPT_PROXY, proxy.url().toUtf8().constData());
+        VirtualFileList files;
+        QVERIFY(ftp.list("a", files) && files.isEmpty());
+        QVERIFY(ftp.internal_mkdir("b")); // or so it seems
+        const QByteArray requests = proxy.requests().join();
+        QVERIFY(requests.startsWith("LIST -a ftp://perf:p%40ss%3a%20w%2frd%251@ftp.example/a/ HTTP/1.1"));
+        QVERIFY(!requests.contains("MKD"));
+    }
+
     void walksATreeWithoutAnEnd()
     {
         FtpPlay play;
@@ -407,6 +445,10 @@ private Q_SLOTS:
         QCOMPARE(ftp.existingResourceCacheValue("a"), 1);
         QVERIFY(ftp.removeSimpleResource("a", false));
         QCOMPARE(ftp.existingResourceCacheValue("a"), 0);
+        play.replies = { { "SIZE", "500 what" }, { "MDTM", "500 what" } };
+        ScriptedFtpServer ignorant(play);
+        ftp.initHost(FtpTarget(1, ignorant.port()));
+        QVERIFY(ftp.resourceExists("anything", exists) && exists); // the server cannot tell
     }
 
     void signalsUploadsAndNothingElse()
