@@ -1,22 +1,17 @@
-#include "FtpTarget.h"
-#include "ScriptedFtpServer.h"
+#include "Session.h"
 
-#include <tavrel/FTPCurl.h>
 #include <tavrel/TavrelInitializer.h>
 
-#include <QBuffer>
 #include <foundation/FileUtils.h>
 #include <foundation/Thread.h>
 
+#include <QBuffer>
 #include <QtTest>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 static const TavrelInitializer initializer;
-
-using Operation = std::function<bool(FTPCurl&)>;
-Q_DECLARE_METATYPE(Operation)
 
 /// Puts a file into the folder of a test and names it.
 static QString fileWith(const QByteArray& content)
@@ -27,20 +22,10 @@ static QString fileWith(const QByteArray& content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() ? file.fileName() : QString();
 }
 
-static Operation exists(const QString& path)
-{
-    return [path](FTPCurl& ftp) {
-        bool found = false;
-        return ftp.resourceExists(path, found);
-    };
-}
-static Operation lists(const QString& path)
-{
-    return [path](FTPCurl& ftp) {
-        VirtualFileList files;
-        return ftp.list(path, files);
-    };
-}
+static const Operation listing = [](FTPCurl& ftp) {
+    VirtualFileList files;
+    return ftp.list("img", files);
+};
 
 class FTPCurlTest : public QObject
 {
@@ -54,58 +39,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("canonical");
         QTest::addColumn<QString>("relative");
-        QTest::newRow("a file") << 1 << "www"
-                                << "index.html"
-                                << "/./www/index.html"
-                                << "www/index.html";
-        QTest::newRow("a directory") << 1 << "www"
-                                     << "img/"
-                                     << "/./www/img/"
-                                     << "www/img/";
-        QTest::newRow("an absolute path") << 1 << "www"
-                                          << "/abs/x"
-                                          << "/./abs/x"
-                                          << "abs/x";
-        QTest::newRow("nothing") << 1 << "www"
-                                 << ""
-                                 << ""
-                                 << "";
-        QTest::newRow("nothing, over SFTP") << 8 << "www"
-                                            << ""
-                                            << "/"
-                                            << "";
-        QTest::newRow("over SFTP") << 8 << "www"
-                                   << "index.html"
-                                   << "//./www/index.html"
-                                   << "www/index.html";
-        QTest::newRow("without a folder") << 4 << ""
-                                          << "a/"
-                                          << "/./a/"
-                                          << "a/";
-        QTest::newRow("many slashes") << 2 << "/www//"
-                                      << "a///b"
-                                      << "/./www/a/b"
-                                      << "www/a/b";
-        QTest::newRow("many slashes at the end") << 1 << "www"
-                                                 << "a//"
-                                                 << "/./www/a/"
-                                                 << "www/a/";
-        QTest::newRow("the root") << 1 << "www"
-                                  << "/"
-                                  << "/./"
-                                  << "";
-        QTest::newRow("a canonical path") << 1 << "www"
-                                          << "/./www/a"
-                                          << "/./www/a"
-                                          << "www/a";
-        QTest::newRow("the same, over SFTP") << 8 << "www"
-                                             << "//./www/a/"
-                                             << "//./www/a/"
-                                             << "www/a/";
-        QTest::newRow("characters of URLs") << 1 << "w%41"
-                                            << "a#b?c%20;d"
-                                            << "/./w%41/a#b?c%20;d"
-                                            << "w%41/a#b?c%20;d";
+        const auto row
+            = [](const char* name, int protocol, const char* folder, const char* path, const char* canonical,
+                  const char* relative) { QTest::newRow(name) << protocol << folder << path << canonical << relative; };
+        row("a file", 1, "www", "index.html", "/./www/index.html", "www/index.html");
+        row("a directory", 1, "www", "img/", "/./www/img/", "www/img/");
+        row("an absolute path", 1, "www", "/abs/x", "/./abs/x", "abs/x");
+        row("nothing", 1, "www", "", "", "");
+        row("nothing, over SFTP", 8, "www", "", "/", "");
+        row("over SFTP", 8, "www", "index.html", "//./www/index.html", "www/index.html");
+        row("without a folder", 4, "", "a/", "/./a/", "a/");
+        row("many slashes", 2, "/www//", "a///b", "/./www/a/b", "www/a/b");
+        row("many slashes at the end", 1, "www", "a//", "/./www/a/", "www/a/");
+        row("the root", 1, "www", "/", "/./", "");
+        row("a canonical path", 1, "www", "/./www/a", "/./www/a", "www/a");
+        row("the same, over SFTP", 8, "www", "//./www/a/", "//./www/a/", "www/a/");
+        row("characters of URLs", 1, "w%41", "a#b?c%20;d", "/./w%41/a#b?c%20;d", "w%41/a#b?c%20;d");
     }
     void namesPaths()
     {
@@ -130,43 +79,42 @@ private Q_SLOTS:
         const auto row = [](const char* message, const Operation& operation) {
             QTest::newRow(message) << operation << QString::fromUtf8(message);
         };
-        row("resourceExists: resource is empty", exists(""));
-        row("createDirectory: directory =='.'", [](FTPCurl& ftp) { return ftp.createDirectory("."); });
-        row("createDirectory: directory =='/'", [](FTPCurl& ftp) { return ftp.createDirectory("/"); });
-        row("createDirectory: directory is empty", [](FTPCurl& ftp) { return ftp.createDirectory(""); });
-        row("internal_mkdir: directory is empty", [](FTPCurl& ftp) { return ftp.internal_mkdir(""); });
-        row("internal_chmod: filePath is empty", [](FTPCurl& ftp) { return ftp.internal_chmod("", -1); });
-        row("Resource is empty", [](FTPCurl& ftp) { return ftp.rm("", FTPCurl::NoModeFlags); });
-        row("putData: target is empty", [](FTPCurl& ftp) { return ftp.putFile("", "", true); });
-        row("getFile: source is empty", [](FTPCurl& ftp) { return ftp.getFile("", ""); });
-        row("putFile: source cant be opened /no/such",
-            [](FTPCurl& ftp) { return ftp.putFile("/no/such", "a", false); });
+        const QString source = fileWith("x");
+        row("resourceExists: resource is empty",
+            [](FTPCurl& ftp) { return ftp.resourceExists("", *std::make_unique<bool>()); });
+        row("createDirectory: directory =='.'", FTP(createDirectory(".")));
+        row("createDirectory: directory =='/'", FTP(createDirectory("/")));
+        row("createDirectory: directory is empty", FTP(createDirectory("")));
+        row("internal_mkdir: directory is empty", FTP(internal_mkdir("")));
+        row("internal_chmod: filePath is empty", FTP(internal_chmod("", -1)));
+        row("Resource is empty", FTP(rm("", FTPCurl::NoModeFlags)));
+        row("putData: target is empty", FTP(putFile("", "", true)));
+        row("getFile: source is empty", FTP(getFile("", "")));
+        row("putFile: source cant be opened /no/such", FTP(putFile("/no/such", "a", false)));
         const auto odd = [](const char* name, const Operation& operation) {
             QTest::newRow(name) << operation << QString("%1: the path holds a line break or a NUL").arg(name);
         };
-        odd("resourceExists", exists("a\nDELE b"));
-        odd("list", lists("a\r\nDELE b"));
-        odd("createDirectory", [](FTPCurl& ftp) { return ftp.createDirectoryIfNecessary("a\nb/c"); });
-        odd("internal_mkdir", [](FTPCurl& ftp) { return ftp.internal_mkdir("a\rb"); });
-        odd("internal_chmod", [](FTPCurl& ftp) { return ftp.internal_chmod("a\nb", 0644); });
-        odd("removeResource", [](FTPCurl& ftp) { return ftp.removeResource(QString("a") + QChar(0) + "b"); });
-        odd("removeSimpleResource", [](FTPCurl& ftp) { return ftp.removeSimpleResource("a\nb", false); });
-        odd("putData", [](FTPCurl& ftp) { return ftp.putData("x", "a\nb", true); });
-        odd("putFile", [](FTPCurl& ftp) { return ftp.putFile(fileWith("x"), "a\nb", true); });
-        odd("putDataFromIoDevice", [](FTPCurl& ftp) { return ftp.putDataFromIoDevice(nullptr, "", "a\nb"); });
-        odd("getFile", [](FTPCurl& ftp) { return ftp.getFile("a\nb", fileWith("")); });
+        odd("resourceExists", [](FTPCurl& ftp) { return ftp.resourceExists("a\nDELE b", *std::make_unique<bool>()); });
+        odd("list", [](FTPCurl& ftp) { return ftp.list("a\r\nDELE b", *std::make_unique<VirtualFileList>()); });
+        odd("createDirectory", FTP(createDirectoryIfNecessary("a\nb/c")));
+        odd("internal_mkdir", FTP(internal_mkdir("a\rb")));
+        odd("internal_chmod", FTP(internal_chmod("a\nb", 0644)));
+        odd("removeResource", FTP(removeResource(QString("a") + QChar(0) + "b")));
+        odd("removeSimpleResource", FTP(removeSimpleResource("a\nb", false)));
+        odd("putData", FTP(putData("x", "a\nb", true)));
+        odd("putFile", FTP(putFile(source, "a\nb", true)));
+        odd("putDataFromIoDevice", FTP(putDataFromIoDevice(nullptr, "", "a\nb")));
+        odd("getFile", FTP(getFile("a\nb", source)));
     }
     void refusesWithAReason()
     {
         QFETCH(Operation, operation);
-        ScriptedFtpServer server;
-        FTPCurl ftp;
-        ftp.initHost(FtpTarget(1, server.port()));
-        QVERIFY(!operation(ftp));
-        QCOMPARE(ftp.error(), ErrorableCode::of(FTPCurl::FUNC_PARAM_ERROR));
-        QVERIFY(ftp.error().location().startsWith("FTPCurl:"));
-        QTEST(ftp.errorMessage(), "message");
-        QVERIFY(server.commands().isEmpty());
+        Session session;
+        QVERIFY(!operation(session.ftp));
+        QCOMPARE(session.ftp.error(), ErrorableCode::of(FTPCurl::FUNC_PARAM_ERROR));
+        QVERIFY(session.ftp.error().location().startsWith("FTPCurl:"));
+        QTEST(session.ftp.errorMessage(), "message");
+        QVERIFY(session.server.commands().isEmpty());
     }
 
     void needsASession()
@@ -206,13 +154,11 @@ private Q_SLOTS:
     void endsTheProcessForAnUnknownProtocol_data()
     {
         QTest::addColumn<Operation>("operation");
-        QTest::newRow("bool FTPCurl::list(const QString &, VirtualFileList &)") << lists("a");
-        QTest::newRow("bool FTPCurl::internal_mkdir(const QString &)")
-            << Operation([](FTPCurl& ftp) { return ftp.internal_mkdir("a"); });
-        QTest::newRow("bool FTPCurl::internal_chmod(const QString &, int)")
-            << Operation([](FTPCurl& ftp) { return ftp.internal_chmod("a", 1); });
+        QTest::newRow("bool FTPCurl::list(const QString &, VirtualFileList &)") << listing;
+        QTest::newRow("bool FTPCurl::internal_mkdir(const QString &)") << FTP(internal_mkdir("a"));
+        QTest::newRow("bool FTPCurl::internal_chmod(const QString &, int)") << FTP(internal_chmod("a", 1));
         QTest::newRow("bool FTPCurl::removeSimpleResource(const QString &, bool)")
-            << Operation([](FTPCurl& ftp) { return ftp.removeSimpleResource("a", true); });
+            << FTP(removeSimpleResource("a", true));
     }
     void endsTheProcessForAnUnknownProtocol()
     {
@@ -245,47 +191,34 @@ private Q_SLOTS:
                              const QString& commands, const QString& outcome = "ok") {
             QTest::newRow(name) << operation << refused << commands << outcome;
         };
-        row("a listing", lists("img"), {}, "CWD www/img|PASV|TYPE A|LIST -a");
-        row("a refused listing", lists("img"), { "LIST" }, "CWD www/img|PASV|TYPE A|LIST -a",
-            "Can't list /./www/img/  CURL error : FTP: couldn't retrieve (RETR failed) the specified file (19)");
-        const Operation create = [](FTPCurl& ftp) { return ftp.createDirectory("a/b"); };
+        const auto failure = [](const QString& context, CURLcode code) {
+            return context + "  CURL error : " + curl_easy_strerror(code) + QString(" (%1)").arg(int(code));
+        };
+        row("a listing", listing, {}, "CWD www/img|PASV|TYPE A|LIST -a");
+        row("a refused listing", listing, { "LIST" }, "CWD www/img|PASV|TYPE A|LIST -a",
+            failure("Can't list /./www/img/", CURLE_FTP_COULDNT_RETR_FILE));
+        const Operation create = FTP(createDirectory("a/b"));
         row("a chain of directories", create, { "CWD www/a/b", "CWD www/a" },
             "CWD www/a/b|CWD /|CWD www/a|CWD /|CWD www|CWD /|MKD www/a|MKD www/a/b");
         row("a directory that exists", create, {}, "CWD www/a/b");
         row("a refused directory", create, { "CWD www/a/b", "MKD" }, "CWD www/a/b|CWD /|CWD www/a|CWD /|MKD www/a/b",
-            "Can't createDirectory /./www/a/b  CURL error : Quote command returned error (21)");
-        row(
-            "a mode", [](FTPCurl& ftp) { return ftp.internal_chmod("a b/", 644); }, {}, "CHMOD 1204 www/a b");
-        row(
-            "a mode, tried twice", [](FTPCurl& ftp) { return ftp.internal_chmod("/a", 0755); }, { "CHMOD" },
-            "CHMOD 0755 a|SITE CHMOD 0755 a");
-        row(
-            "no mode", [](FTPCurl& ftp) { return ftp.internal_chmod("a", -1); }, {}, "");
-        row(
-            "a file", [](FTPCurl& ftp) { return ftp.removeResource("a.txt"); }, { "CWD www/a.txt" },
-            "CWD www/a.txt|CWD /|DELE www/a.txt");
+            failure("Can't createDirectory /./www/a/b", CURLE_QUOTE_ERROR));
+        row("a mode", FTP(internal_chmod("a b/", 644)), {}, "CHMOD 1204 www/a b");
+        row("a mode, tried twice", FTP(internal_chmod("/a", 0755)), { "CHMOD" }, "CHMOD 0755 a|SITE CHMOD 0755 a");
+        row("no mode", FTP(internal_chmod("a", -1)), {}, "");
+        row("a file", FTP(removeResource("a.txt")), { "CWD www/a.txt" }, "CWD www/a.txt|CWD /|DELE www/a.txt");
         const QString tree = "CWD www/tree|PASV|TYPE A|LIST -a|CWD /|DELE www/tree/one|CWD /|CWD www/tree/sub|PASV|"
                              "LIST -a|CWD /|DELE www/tree/sub/one|RMD www/tree/sub|RMD www/tree";
-        const Operation removesTree = [](FTPCurl& ftp) { return ftp.rm("tree/", FTPCurl::NoModeFlags); };
-        row("a tree", removesTree, {}, tree);
-        row("a tree with a file that stays", removesTree, { "DELE www/tree/one", "RMD www/tree" }, tree,
-            "Can't removeResource /./www/tree  CURL error : Quote command returned error (21)");
-        row(
-            "an upload", [](FTPCurl& ftp) { return ftp.putData("x", "a/b.txt", true); }, {},
-            "CWD www/a|PASV|TYPE I|STOR b.txt");
+        row("a tree", FTP(removeResource("tree/")), {}, tree);
+        row("a tree with a file that stays", FTP(removeResource("tree/")), { "DELE www/tree/one", "RMD www/tree" },
+            tree, failure("Can't removeResource /./www/tree", CURLE_QUOTE_ERROR));
         const QString source = fileWith("x");
-        row(
-            "a refused upload", [source](FTPCurl& ftp) { return ftp.putFile(source, "b", false); }, { "STOR" },
-            "CWD www|PASV|TYPE I|STOR b",
-            "Can't putFile " + source + " to /./www/b  CURL error : Upload failed (at start/before it took off) (25)");
-        row(
-            "an upload into a directory that cannot be made",
-            [](FTPCurl& ftp) { return ftp.putData("x", "a/b", true); }, { "CWD www/a", "MKD" },
-            "CWD www/a|CWD /|CWD www|CWD /|MKD www/a",
-            "Can't createDirectory /./www/a  CURL error : Quote command returned error (21)");
-        row(
-            "a download", [](FTPCurl& ftp) { return ftp.getFile("a/b;type=a", fileWith("")); }, {},
-            "CWD www/a|PASV|TYPE I|SIZE b;type=a|RETR b;type=a");
+        row("an upload", FTP(putData("x", "a/b.txt", true)), {}, "CWD www/a|PASV|TYPE I|STOR b.txt");
+        row("a refused upload", FTP(putFile(source, "b", false)), { "STOR" }, "CWD www|PASV|TYPE I|STOR b",
+            failure("Can't putFile " + source + " to /./www/b", CURLE_UPLOAD_FAILED));
+        row("an upload into a directory that cannot be made", FTP(putData("x", "a/b", true)), { "CWD www/a", "MKD" },
+            "CWD www/a|CWD /|CWD www|CWD /|MKD www/a", failure("Can't createDirectory /./www/a", CURLE_QUOTE_ERROR));
+        row("a download", FTP(getFile("a/b;type=a", source)), {}, "CWD www/a|PASV|TYPE I|SIZE b;type=a|RETR b;type=a");
     }
     void converses()
     {
@@ -299,173 +232,51 @@ private Q_SLOTS:
             const QByteArray file = "-rw-r--r-- 1 a b 1 Jan 1 2020 one\r\n";
             return directory == "www/tree" ? file + "drwxr-xr-x 1 a b 1 Jan 1 2020 sub\r\n" : file;
         };
-        ScriptedFtpServer server(play);
-        FTPCurl ftp;
-        ftp.initHost(FtpTarget(1, server.port(), "www"));
-        const bool success = operation(ftp);
-        QTEST(QString::fromUtf8(server.commands().join('|')), "commands");
-        QTEST(success ? "ok" : ftp.errorMessage(), "outcome");
-        QCOMPARE(success, !ftp.hasError());
-    }
-
-    void listsWhatTheServerShows()
-    {
-        FtpPlay play;
-        play.listing = [](const QByteArray&) {
-            return QByteArray("total 9\r\n"
-                              "drwxr-xr-x 1 a b 1 Jan 1 2020 .\r\n"
-                              "drwxr-xr-x 1 a b 1 Jan 1 2020 ..\r\n"
-                              "drwxr-xr-x 1 a b 1 Jan 1 2020 img\r\n"
-                              "-rw-r--r-- 1 a b 1 Jan 1 2020 \303\251t\303\251 \342\202\254.txt\r\n"
-                              "lrwxrwxrwx 1 a b 1 Jan 1 2020 link -> a.txt\r\n"
-                              "lrwxrwxrwx 1 a b 1 Jan 1 2020 gone -> nowhere\r\n"
-                              "+/,\t\r\n"
-                              "01-02-20  03:04AM  12 dos \n"
-                              "+r,\tx")
-                + '\0' + "y";
-        };
-        play.replies = { { "SIZE gone", "550 no" }, { "MDTM gone", "550 no" } };
-        ScriptedFtpServer server(play);
-        FTPCurl ftp;
-        ftp.initHost(FtpTarget(1, server.port(), "www"));
-        VirtualFileList files { VirtualFile() };
-        QVERIFY(ftp.listRemote("site", files));
-        QStringList found;
-        for (const VirtualFile& file : files) {
-            found << (file.isDir() ? "dir " : "file ") + file.name();
-        }
-        QCOMPARE(found.join('|'),
-            QString("file |dir /./www/site/img/|file /./www/site/\u00e9t\u00e9 ?.txt|file /./www/site/link|dir "
-                    "/./www/site/gone|"
-                    "file /./www/site/dos|file /./www/site/x")
-                + QChar(0) + "y");
-        QVERIFY(ftp.existingResourceCacheValue("site/link") == 1 && ftp.existingResourceCacheValue("site/gone/") == 0);
-    }
-
-    void listsNothingOfWhatItDoesNotUnderstand_data()
-    {
-        QTest::addColumn<QByteArray>("listing");
-        QTest::newRow("nothing") << QByteArray();
-        QTest::newRow("a page") << QByteArray("<html>\n<a href=\"index.html\">index.html</a>\n</html>\n");
-        QTest::newRow("facts") << QByteArray("type=file;size=1; index.html\r\n");
-        QTest::newRow("a line without an end") << QByteArray(1 << 20, '-');
-        QTest::newRow("NULs") << QByteArray(1000, '\0');
-        QTest::newRow("empty lines") << QByteArray(1000000, '\n');
-        QTest::newRow("no more than itself") << QByteArray("drwxr-xr-x 1 a b 1 Jan 1 2020 .\n+/,\t\n");
-    }
-    void listsNothingOfWhatItDoesNotUnderstand()
-    {
-        QFETCH(QByteArray, listing);
-        FtpPlay play;
-        play.listing = [listing](const QByteArray&) { return listing; };
-        ScriptedFtpServer server(play);
-        FTPCurl ftp;
-        ftp.initHost(FtpTarget(1, server.port()));
-        VirtualFileList files;
-        QVERIFY(ftp.listRecursively("a", files) && files.isEmpty() && !ftp.hasError());
-    }
-
-    void losesCommandsInAnHttpProxy()
-    {
-        const QByteArray page = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n<html>";
-        ScriptedServer proxy(ScriptedServer::replying(page));
-        FTPCurl ftp;
-        ftp.initHost(FtpTarget(1, 21).at("ftp.example"));
-        curl_easy_setopt(ftp.curlhandle(), CURLOPT_PROXY, proxy.url().toUtf8().constData());
-        VirtualFileList files;
-        QVERIFY(ftp.list("a", files) && files.isEmpty());
-        QVERIFY(ftp.internal_mkdir("b")); // or so it seems
-        const QByteArray requests = proxy.requests().join();
-        QVERIFY(requests.startsWith("LIST -a ftp://perf:p%40ss%3a%20w%2frd%251@ftp.example/a/ HTTP/1.1"));
-        QVERIFY(!requests.contains("MKD"));
-    }
-
-    void walksATreeWithoutAnEnd()
-    {
-        FtpPlay play;
-        play.listing = [](const QByteArray&) { return "drwxr-xr-x 1 a b 1 Jan 1 2020 d\r\n"; };
-        Thread thread;
-        std::atomic<int> depth { 0 };
-        play.onCommand = [&](const QByteArray& command) {
-            if (command.startsWith("LIST") && ++depth % 400 == 0) {
-                thread.requestInterruption();
-            }
-        };
-        ScriptedFtpServer server(play);
-        FTPCurl ftp;
-        ftp.initHost(FtpTarget(1, server.port()));
-        thread.addThreadableChild(&ftp);
-        VirtualFileList files;
-        QVERIFY(!ftp.listRecursively("d", files) && files.isEmpty());
-        QVERIFY(depth == 400 && ftp.hasError());
-        QVERIFY(!ftp.removeResource("d") && depth == 400); // the wish still stands
-    }
-
-    void keepsWhatItHasListed()
-    {
-        FtpPlay play;
-        play.listing = [](const QByteArray&) {
-            return QByteArray("-rw-r--r-- 1 a b 1 Jan 1 2020 one\r\n").repeated(3)
-                + "lrwxrwxrwx 1 a b 1 Jan 1 2020 link -> one\r\n";
-        };
-        Thread thread;
-        FTPCurl ftp;
-        connect(&ftp, &FTPCurl::infoServer, this, [&thread](const QString& line) {
-            if (line.startsWith("213")) { // the link is being resolved
-                thread.requestInterruption();
-            }
-        });
-        ScriptedFtpServer server(play);
-        ftp.initHost(FtpTarget(1, server.port()));
-        thread.addThreadableChild(&ftp);
-        VirtualFileList files;
-        QVERIFY(!ftp.list("", files));
-        QCOMPARE(files.size(), 3);
-        QCOMPARE(ftp.error(), ErrorableCode::of(CURLE_ABORTED_BY_CALLBACK));
-        QCOMPARE(ftp.existingResourceCacheValue("link"), -1);
+        Session session(play, "www");
+        const bool success = operation(session.ftp);
+        QTEST(QString::fromUtf8(session.server.commands().join('|')), "commands");
+        QTEST(success ? "ok" : session.ftp.errorMessage(), "outcome");
+        QCOMPARE(success, !session.ftp.hasError());
     }
 
     void remembersWhatExists()
     {
         FtpPlay play;
         play.replies = { { "SIZE", "550 no" }, { "MDTM", "550 no" }, { "STOR refused", "550 no" } };
-        ScriptedFtpServer server(play);
-        FTPCurl ftp;
-        ftp.initHost(FtpTarget(1, server.port()));
+        Session session(play);
         bool exists = true;
-        QVERIFY(ftp.resourceExists("a", exists) && !exists);
-        const int asked = server.commands().size();
-        QVERIFY(ftp.resourceExists("/./a/", exists) && !exists);
-        QCOMPARE(server.commands().size(), asked);
-        QVERIFY(ftp.putData("x", "a", false));
-        QVERIFY(ftp.resourceExists("a", exists) && exists);
-        QVERIFY(!ftp.putData("x", "refused", false));
-        QCOMPARE(ftp.existingResourceCacheValue("refused"), -1);
-        ftp.initHost(FtpTarget(1, server.port()));
-        QCOMPARE(ftp.existingResourceCacheValue("a"), 1);
-        QVERIFY(ftp.removeSimpleResource("a", false));
-        QCOMPARE(ftp.existingResourceCacheValue("a"), 0);
+        QVERIFY(session.ftp.resourceExists("a", exists) && !exists);
+        const int asked = session.server.commands().size();
+        QVERIFY(session.ftp.resourceExists("/./a/", exists) && !exists);
+        QCOMPARE(session.server.commands().size(), asked);
+        QVERIFY(session.ftp.putData("x", "a", false));
+        QVERIFY(session.ftp.resourceExists("a", exists) && exists);
+        QVERIFY(!session.ftp.putData("x", "refused", false));
+        QCOMPARE(session.ftp.existingResourceCacheValue("refused"), -1);
+        session.ftp.initHost(FtpTarget(1, session.server.port()));
+        QCOMPARE(session.ftp.existingResourceCacheValue("a"), 1);
+        QVERIFY(session.ftp.removeSimpleResource("a", false));
+        QCOMPARE(session.ftp.existingResourceCacheValue("a"), 0);
         play.replies = { { "SIZE", "500 what" }, { "MDTM", "500 what" } };
         ScriptedFtpServer ignorant(play);
-        ftp.initHost(FtpTarget(1, ignorant.port()));
-        QVERIFY(ftp.resourceExists("anything", exists) && exists); // the server cannot tell
+        session.ftp.initHost(FtpTarget(1, ignorant.port()));
+        QVERIFY(session.ftp.resourceExists("anything", exists) && exists); // the server cannot tell
     }
 
     void signalsUploadsAndNothingElse()
     {
         FtpPlay play;
         play.content = QByteArray(3 << 20, 'x');
-        ScriptedFtpServer server(play);
-        FTPCurl ftp;
-        ftp.initHost(FtpTarget(1, server.port()));
-        const QSignalSpy signalled(&ftp, &FTPCurl::progressUpload);
-        const QSignalSpy lines(&ftp, &FTPCurl::infoServer);
+        Session session(play);
+        const QSignalSpy signalled(&session.ftp, &FTPCurl::progressUpload);
+        const QSignalSpy lines(&session.ftp, &FTPCurl::infoServer);
         QByteArray data;
-        QVERIFY(ftp.putData("", "empty", false) && ftp.getData("a", data));
-        QVERIFY(data == play.content && server.uploaded().isEmpty());
+        QVERIFY(session.ftp.putData("", "empty", false) && session.ftp.getData("a", data));
+        QVERIFY(data == play.content && session.server.uploaded().isEmpty());
         QVERIFY(signalled.isEmpty() && lines.first().first() == "220 scripted");
         QBuffer source(&play.content);
-        VFSCurlData request { VFSCurlData::Upload, &ftp, &source, QTime::currentTime(), ftp.generateUrl("a") };
+        VFSCurlData request { VFSCurlData::Upload, &session.ftp, &source, QTime::currentTime(),
+            session.ftp.generateUrl("a") };
         request.lastProgress = QTime::currentTime().addMSecs(-71);
         QCOMPARE(FTPCurl::progress(&request, 0, 0, 9, 4), 0);
         QCOMPARE(FTPCurl::progress(&request, 0, 0, 9, 8), 0); // too soon
@@ -475,17 +286,15 @@ private Q_SLOTS:
 
     void uploadsOnlyWhatItCanRead()
     {
-        ScriptedFtpServer server;
-        FTPCurl ftp;
-        ftp.initHost(FtpTarget(1, server.port()));
+        Session session;
         QFile missing("/no/such");
-        QVERIFY(!ftp.putDataFromIoDevice(&missing, "missing", "a"));
-        QCOMPARE(ftp.error(), ErrorableCode::of(CURLE_ABORTED_BY_CALLBACK));
-        QVERIFY(!ftp.putDataFromIoDevice(nullptr, "none", "a"));
+        QVERIFY(!session.ftp.putDataFromIoDevice(&missing, "missing", "a"));
+        QCOMPARE(session.ftp.error(), ErrorableCode::of(CURLE_ABORTED_BY_CALLBACK));
+        QVERIFY(!session.ftp.putDataFromIoDevice(nullptr, "none", "a"));
         QFile sink(fileWith(""));
         sink.open(QIODevice::WriteOnly);
-        QVERIFY(!ftp.putDataFromIoDevice(&sink, "a sink", "a") && !sink.isOpen());
-        QCOMPARE(ftp.error(), ErrorableCode::of(CURLE_READ_ERROR));
+        QVERIFY(!session.ftp.putDataFromIoDevice(&sink, "a sink", "a") && !sink.isOpen());
+        QCOMPARE(session.ftp.error(), ErrorableCode::of(CURLE_READ_ERROR));
     }
 
     void writesOnlyWhatArrives()
@@ -519,14 +328,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         FtpPlay play;
         play.replies = { { at, reply } };
-        ScriptedFtpServer server(play);
-        FTPCurl ftp;
-        ftp.initHost(FtpTarget(1, server.port()));
-        curl_easy_setopt(ftp.curlhandle(), CURLOPT_TIMEOUT_MS, 200L);
-        QVERIFY(ftp.putFile(fileWith("x"), "a", false) && !ftp.hasError());
-        QCOMPARE(ftp.existingResourceCacheValue("a"), 1);
-        QVERIFY(!ftp.putData("x", "b", false)); // that one does not
-        QCOMPARE(ftp.error(), ErrorableCode::of(CURLE_OPERATION_TIMEDOUT));
+        Session session(play);
+        curl_easy_setopt(session.ftp.curlhandle(), CURLOPT_TIMEOUT_MS, 200L);
+        QVERIFY(session.ftp.putFile(fileWith("x"), "a", false) && !session.ftp.hasError());
+        QCOMPARE(session.ftp.existingResourceCacheValue("a"), 1);
+        QVERIFY(!session.ftp.putData("x", "b", false)); // that one does not
+        QCOMPARE(session.ftp.error(), ErrorableCode::of(CURLE_OPERATION_TIMEDOUT));
     }
 
     void knowsOneProvider()

@@ -1,0 +1,128 @@
+#include "Session.h"
+
+#include <tavrel/TavrelInitializer.h>
+
+#include <foundation/Thread.h>
+
+#include <QtTest>
+
+static const TavrelInitializer initializer;
+
+class FTPListingTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listsWhatTheServerShows()
+    {
+        FtpPlay play;
+        play.listing = [](const QByteArray&) {
+            return QByteArray("total 9\r\n"
+                              "drwxr-xr-x 1 a b 1 Jan 1 2020 .\r\n"
+                              "drwxr-xr-x 1 a b 1 Jan 1 2020 ..\r\n"
+                              "drwxr-xr-x 1 a b 1 Jan 1 2020 img\r\n"
+                              "-rw-r--r-- 1 a b 1 Jan 1 2020 \303\251t\303\251 \342\202\254.txt\r\n"
+                              "lrwxrwxrwx 1 a b 1 Jan 1 2020 link -> a.txt\r\n"
+                              "lrwxrwxrwx 1 a b 1 Jan 1 2020 gone -> nowhere\r\n"
+                              "+/,\t\r\n"
+                              "01-02-20  03:04AM  12 dos \n"
+                              "+r,\tx")
+                + '\0' + "y";
+        };
+        play.replies = { { "SIZE gone", "550 no" }, { "MDTM gone", "550 no" } };
+        Session session(play, "www");
+        session.files << VirtualFile();
+        QVERIFY(session.ftp.listRemote("site", session.files));
+        QStringList found;
+        for (const VirtualFile& file : session.files) {
+            found << (file.isDir() ? "dir " : "file ") + file.name();
+        }
+        QCOMPARE(found.join('|'),
+            QString("file |dir /./www/site/img/|file /./www/site/\u00e9t\u00e9 ?.txt|file /./www/site/link|dir "
+                    "/./www/site/gone|"
+                    "file /./www/site/dos|file /./www/site/x")
+                + QChar(0) + "y");
+        QVERIFY(session.ftp.existingResourceCacheValue("site/link") == 1
+            && session.ftp.existingResourceCacheValue("site/gone/") == 0);
+    }
+
+    void listsNothingOfWhatItDoesNotUnderstand_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("a page") << QByteArray("<html>\n<a href=\"index.html\">index.html</a>\n</html>\n");
+        QTest::newRow("facts") << QByteArray("type=file;size=1; index.html\r\n");
+        QTest::newRow("a line without an end") << QByteArray(1 << 20, '-');
+        QTest::newRow("NULs") << QByteArray(1000, '\0');
+        QTest::newRow("empty lines") << QByteArray(1000000, '\n');
+        QTest::newRow("no more than itself") << QByteArray("drwxr-xr-x 1 a b 1 Jan 1 2020 .\n+/,\t\n");
+    }
+    void listsNothingOfWhatItDoesNotUnderstand()
+    {
+        QFETCH(QByteArray, answer);
+        FtpPlay play;
+        play.listing = [answer](const QByteArray&) { return answer; };
+        Session session(play);
+        QVERIFY(session.ftp.listRecursively("a", session.files) && session.files.isEmpty() && !session.ftp.hasError());
+    }
+
+    void losesCommandsInAnHttpProxy()
+    {
+        const QByteArray page = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n<html>";
+        ScriptedServer proxy(ScriptedServer::replying(page));
+        FTPCurl ftp;
+        ftp.initHost(FtpTarget(1, 21).at("ftp.example"));
+        curl_easy_setopt(ftp.curlhandle(), CURLOPT_PROXY, proxy.url().toUtf8().constData());
+        VirtualFileList files;
+        QVERIFY(ftp.list("a", files) && files.isEmpty());
+        QVERIFY(ftp.internal_mkdir("b")); // or so it seems
+        const QByteArray requests = proxy.requests().join();
+        QVERIFY(requests.startsWith("LIST -a ftp://perf:p%40ss%3a%20w%2frd%251@ftp.example/a/ HTTP/1.1"));
+        QVERIFY(!requests.contains("MKD"));
+    }
+
+    void walksATreeWithoutAnEnd()
+    {
+        FtpPlay play;
+        play.listing = [](const QByteArray&) { return "drwxr-xr-x 1 a b 1 Jan 1 2020 d\r\n"; };
+        Thread thread;
+        std::atomic<int> depth { 0 };
+        play.onCommand = [&](const QByteArray& command) {
+            if (command.startsWith("LIST") && ++depth % 400 == 0) {
+                thread.requestInterruption();
+            }
+        };
+        Session session(play);
+        thread.addThreadableChild(&session.ftp);
+        QVERIFY(!session.ftp.listRecursively("d", session.files) && session.files.isEmpty());
+        QVERIFY(depth == 400 && session.ftp.hasError());
+        QVERIFY(!session.ftp.removeResource("d") && depth == 400); // the wish still stands
+    }
+
+    void keepsWhatItHasListed()
+    {
+        FtpPlay play;
+        play.listing = [](const QByteArray&) {
+            return QByteArray("-rw-r--r-- 1 a b 1 Jan 1 2020 one\r\n").repeated(3)
+                + "lrwxrwxrwx 1 a b 1 Jan 1 2020 link -> one\r\n";
+        };
+        Thread thread;
+        FTPCurl ftp;
+        connect(&ftp, &FTPCurl::infoServer, this, [&thread](const QString& line) {
+            if (line.startsWith("213")) { // the link is being resolved
+                thread.requestInterruption();
+            }
+        });
+        ScriptedFtpServer server(play);
+        ftp.initHost(FtpTarget(1, server.port()));
+        thread.addThreadableChild(&ftp);
+        VirtualFileList files;
+        QVERIFY(!ftp.list("", files));
+        QCOMPARE(files.size(), 3);
+        QCOMPARE(ftp.error(), ErrorableCode::of(CURLE_ABORTED_BY_CALLBACK));
+        QCOMPARE(ftp.existingResourceCacheValue("link"), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(FTPListingTest)
+#include "FTPListingTest.moc"
