@@ -77,9 +77,9 @@ private Q_SLOTS:
         VirtualFileList files;
         QVERIFY(ftp.list("a", files) && files.isEmpty());
         QVERIFY(ftp.internal_mkdir("b")); // or so it seems
-        const QByteArray requests = proxy.requests().join();
-        QVERIFY(requests.startsWith("LIST -a ftp://perf:p%40ss%3a%20w%2frd%251@ftp.example/a/ HTTP/1.1"));
-        QVERIFY(!requests.contains("MKD"));
+        const QByteArray requests = proxy.requests().join().toLower(); // versions differ in the case of escapes
+        QVERIFY(requests.startsWith("list -a ftp://perf:p%40ss%3a%20w%2frd%251@ftp.example/a/ http/1.1"));
+        QVERIFY(!requests.contains("mkd"));
     }
 
     void walksATreeWithoutAnEnd()
