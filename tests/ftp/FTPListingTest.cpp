@@ -42,8 +42,8 @@ private Q_SLOTS:
                     "/./www/site/gone|"
                     "file /./www/site/dos|file /./www/site/x")
                 + QChar(0) + "y");
-        QVERIFY(session.ftp.existingResourceCacheValue("site/link") == 1
-            && session.ftp.existingResourceCacheValue("site/gone/") == 0);
+        QCOMPARE(session.ftp.existingResourceCacheValue("site/link"), 1);
+        QCOMPARE(session.ftp.existingResourceCacheValue("site/gone/"), 0);
     }
 
     void listsNothingOfWhatItDoesNotUnderstand_data()
@@ -64,7 +64,9 @@ private Q_SLOTS:
         FtpPlay play;
         play.listing = [answer](const QByteArray&) { return answer; };
         Session session(play);
-        QVERIFY(session.ftp.listRecursively("a", session.files) && session.files.isEmpty() && !session.ftp.hasError());
+        QVERIFY(session.ftp.listRecursively("a", session.files));
+        QVERIFY(session.files.isEmpty());
+        QVERIFY(!session.ftp.hasError());
     }
 
     void tellsWhatALineTells_data()
@@ -119,7 +121,8 @@ private Q_SLOTS:
         ftp.initHost(FtpTarget(1, 21).at("ftp.example"));
         curl_easy_setopt(ftp.curlhandle(), CURLOPT_PROXY, proxy.url().toUtf8().constData());
         VirtualFileList files;
-        QVERIFY(ftp.list("a", files) && files.isEmpty());
+        QVERIFY(ftp.list("a", files));
+        QVERIFY(files.isEmpty());
         QVERIFY(ftp.internal_mkdir("b")); // or so it seems
         const QByteArray requests = proxy.requests().join().toLower(); // versions differ in the case of escapes
         QVERIFY(requests.startsWith("list -a ftp://perf:p%40ss%3a%20w%2frd%251@ftp.example/a/ http/1.1"));
@@ -139,9 +142,12 @@ private Q_SLOTS:
         };
         Session session(play);
         thread.addThreadableChild(&session.ftp);
-        QVERIFY(!session.ftp.listRecursively("d", session.files) && session.files.isEmpty());
-        QVERIFY(depth == 400 && session.ftp.hasError());
-        QVERIFY(!session.ftp.removeResource("d") && depth == 400); // the interruption still stands
+        QVERIFY(!session.ftp.listRecursively("d", session.files));
+        QVERIFY(session.files.isEmpty());
+        QCOMPARE(depth.load(), 400);
+        QVERIFY(session.ftp.hasError());
+        QVERIFY(!session.ftp.removeResource("d"));
+        QCOMPARE(depth.load(), 400); // the interruption still stands
     }
 
     void keepsWhatItHasListed()
