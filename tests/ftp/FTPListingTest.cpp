@@ -112,6 +112,14 @@ private Q_SLOTS:
         const QByteArray requests = proxy.requests().join().toLower(); // versions differ in the case of escapes
         QVERIFY(requests.startsWith("list -a ftp://perf:p%40ss%3a%20w%2frd%251@ftp.example/a/ http/1.1"));
         QVERIFY(!requests.contains("mkd"));
+        for (const auto protocol : { FTPSettings::FTPS_EXPLICIT, FTPSettings::FTPS_IMPLICIT }) {
+            ScriptedServer refusing(ScriptedServer::replying("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"));
+            ftp.initHost(FtpTarget(protocol, 990).at("ftp.example"));
+            curl_easy_setopt(ftp.curlhandle(), CURLOPT_PROXY, refusing.url().toUtf8().constData());
+            QVERIFY(!ftp.list("a", files));
+            QVERIFY(refusing.requests().join().startsWith("CONNECT ftp.example:990 HTTP/1.1"));
+            QVERIFY(!refusing.requests().join().contains("p%40ss"));
+        }
     }
 
     void walksATreeWithoutAnEnd()
